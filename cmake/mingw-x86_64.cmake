@@ -1,0 +1,14 @@
+# Cross-compiling for 64-bit Windows with MinGW-w64 (posix thread model: GoogleTest needs
+# std::mutex). The same sources as Tervagon.DLL, built to run the behavioural tests
+# under 64-bit Wine: this kernel runs no 32-bit x86 code.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(TERVAGON_WIDL x86_64-w64-mingw32-widl)
+set(TERVAGON_WIDL_ARCH --win64)
